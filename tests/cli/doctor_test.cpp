@@ -86,14 +86,14 @@ const std::string kPassword = "alice123";
 
 TEST_F(DoctorTest, EveryPathPassesAndEachPlantedFaultStopsAtItsStep) {
   Tinyproxy http;
-  ASSERT_TRUE(http.start(Tinyproxy::Credentials{"alice", "s3cret"})) << "tinyproxy";
+  ASSERT_TRUE(http.start(Tinyproxy::Credentials{"alice", "s3cret"})) << http.failure();
   Dante socks;
-  ASSERT_TRUE(socks.start(false)) << "danted";
+  ASSERT_TRUE(socks.start(false)) << socks.failure();
   Dante socks_with_users;
-  ASSERT_TRUE(socks_with_users.start(true)) << "danted (username method)";
+  ASSERT_TRUE(socks_with_users.start(true)) << socks_with_users.failure();
   const std::string http_url = "http://alice:s3cret@127.0.0.1:" + std::to_string(http.port());
   const std::string socks_url = "socks5://127.0.0.1:" + std::to_string(socks.port());
-  const std::string closed = "127.0.0.1:" + std::to_string(free_port());
+  const std::string closed = "127.0.0.1:" + std::to_string(free_loopback_port());
 
   const std::string login = "resolve=ok nav-connect=ok navigation=ok";
   const std::string tail = "account=ok challenge=ok digest=ok";
